@@ -71,12 +71,12 @@ protected:
         m_db.emplace(backend);
         m_url = m_db->url();
         m_table = m_db->table();
-        DatabaseConnection::openDefault(m_url);
+        DatabaseConnection::open(m_url, QStringLiteral("tests"));
     }
 
     void TearDown() override
     {
-        DatabaseConnection::closeDefault();
+        DatabaseConnection::close();
         m_db.reset();
     }
 
@@ -198,7 +198,7 @@ TEST_P(RecordSourceTest, StatementsThatWriteFailAndChangeNothing)
 {
     for (const WriteCase &c : writes) {
         SCOPED_TRACE(c.name);
-        DatabaseConnection::openDefault(m_url); // a fresh session for every row
+        DatabaseConnection::open(m_url, QStringLiteral("tests")); // a fresh session for every row
         RecordSource source;
         for (const char *step : c.steps) {
             SCOPED_TRACE(step);
@@ -274,7 +274,7 @@ TEST_P(RecordSourceTest, NoOpenConnectionIsAnErrorThatSaysWhich)
     EXPECT_THAT(messageOf([&] { source.open(QStringLiteral("SELECT 1"), QStringLiteral("court")); }),
                 ::testing::AllOf(HasSubstr("no database connection is open"), HasSubstr("\"court\""),
                                  HasSubstr("SELECT 1")));
-    DatabaseConnection::closeDefault();
+    DatabaseConnection::close();
     EXPECT_THAT(messageOf([&] { source.open(QStringLiteral("SELECT 1")); }),
                 ::testing::AllOf(HasSubstr("no database connection is open"), HasSubstr("default")));
     EXPECT_FALSE(source.isOpen());
@@ -325,7 +325,7 @@ TEST_P(PostgresOnlyTest, GivesAClearErrorBeforeOrDuringOpenAndNeverHangs)
     source.close();
 
     // Lost while the query itself runs.
-    DatabaseConnection::openDefault(m_url);
+    DatabaseConnection::open(m_url, QStringLiteral("tests"));
     // The sleep lets the backend act on its own termination before any row is sent.
     const QString suicide = QStringLiteral("SELECT pg_terminate_backend(pg_backend_pid()), pg_sleep(5)");
     EXPECT_THAT(messageOf([&] { source.open(suicide); }),
@@ -376,7 +376,7 @@ TEST(DatabaseConnectionTest, MissingSqliteFileIsAnErrorAndNoFileIsMade)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("missing.db"));
-    EXPECT_THAT(messageOf([&] { DatabaseConnection::openDefault(QStringLiteral("sqlite:") + path); }),
+    EXPECT_THAT(messageOf([&] { DatabaseConnection::open(QStringLiteral("sqlite:") + path, QStringLiteral("tests")); }),
                 ::testing::AllOf(HasSubstr(path.toStdString()), HasSubstr("does not exist")));
     EXPECT_FALSE(QFileInfo::exists(path));
     // Nothing half-open is left for a record source to use.
@@ -393,7 +393,7 @@ TEST(DatabaseConnectionTest, FileThatIsNoDatabaseIsRefusedAtOpen)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(QByteArray(4096, 'x'));
     }
-    EXPECT_THAT(messageOf([&] { DatabaseConnection::openDefault(QStringLiteral("sqlite:") + path); }),
+    EXPECT_THAT(messageOf([&] { DatabaseConnection::open(QStringLiteral("sqlite:") + path, QStringLiteral("tests")); }),
                 HasSubstr(path.toStdString()));
     EXPECT_FALSE(QSqlDatabase::contains(QString::fromLatin1(QSqlDatabase::defaultConnection)));
 }
@@ -416,7 +416,7 @@ TEST(DatabaseConnectionTest, BadUrlIsAnErrorNamingIt)
 {
     for (const UrlCase &c : badUrls) {
         SCOPED_TRACE(c.name);
-        EXPECT_THAT(messageOf([&] { DatabaseConnection::openDefault(QString::fromUtf8(c.url)); }),
+        EXPECT_THAT(messageOf([&] { DatabaseConnection::open(QString::fromUtf8(c.url), QStringLiteral("tests")); }),
                     HasSubstr("\"" + std::string(c.url) + "\""));
         EXPECT_FALSE(QSqlDatabase::contains(QString::fromLatin1(QSqlDatabase::defaultConnection)));
     }
@@ -426,7 +426,7 @@ TEST(DatabaseConnectionTest, UnreachableServerErrorNamesTheUrlButNotThePassword)
 {
     // Port 1 on this machine: nobody listens, so the connection is refused at once.
     const std::string message = messageOf(
-        [] { DatabaseConnection::openDefault(QStringLiteral("postgresql://court:s3cret@127.0.0.1:1/court")); });
+        [] { DatabaseConnection::open(QStringLiteral("postgresql://court:s3cret@127.0.0.1:1/court"), QStringLiteral("tests")); });
     EXPECT_THAT(message, HasSubstr("postgresql://court@127.0.0.1:1/court"));
     EXPECT_THAT(message, Not(HasSubstr("s3cret")));
     EXPECT_FALSE(QSqlDatabase::contains(QString::fromLatin1(QSqlDatabase::defaultConnection)));
